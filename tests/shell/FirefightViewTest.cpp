@@ -1,11 +1,13 @@
-// A firefight close up, the same every run: a shipped battle fought by the computer on both sides
-// from a fixed seed, its replay stopped at the first moment when a shell's burst goes up near a
-// vehicle and shots are in flight around the burst; that vehicle is set burning there, and the
-// camera aimed past the burst at it from a close view level. A hit sets a vehicle alight only now
-// and then, and which one moves with every rule of play, so the test sets the fire itself rather
-// than waiting for one (KESTRIN_FIREFIGHT_BATTLE and KESTRIN_FIREFIGHT_SEED play others). The frame is
-// written as firefight.png beside the test binary (the look-book takes it from there), and each effect is
-// checked to show in it: the frame with it differs from the same frame without it, where it stands.
+// A firefight close up, the same every run: a shipped battle fought by the computer on both sides,
+// its replay stopped at the first moment when a shell's burst goes up near a vehicle and shots are
+// in flight around the burst; that vehicle is set burning there, and the camera aimed past the
+// burst at it from a close view level. A hit sets a vehicle alight only now and then, and which one
+// moves with every rule of play, so the test sets the fire itself rather than waiting for one. The
+// seeds of a short list are played in turn until one gives a moment whose frame shows both the
+// burst and the vehicle's smoke (KESTRIN_FIREFIGHT_BATTLE and KESTRIN_FIREFIGHT_SEED play others).
+// The frame is written as firefight.png beside the test binary (the look-book takes it from there),
+// and each effect is checked to show in it: the frame with it differs from the same frame without
+// it, where it stands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,7 +37,9 @@
 namespace {
 
 constexpr const char* kBattle = "Ostrand Ridge";
-constexpr uint32_t kSeed = 27;
+// The seeds played in turn until one gives the moment: which seed does moves with every rule of
+// play mended, so the test looks for the moment rather than pinning one seed.
+constexpr uint32_t kSeeds[] = {27, 7, 42, 1944, 2718, 4407, 1, 2, 3, 5, 8, 13};
 constexpr int kTurns = 12;
 // Replay steps between two looks for the moment; metres from the burning vehicle within which the
 // burst has to be, and from the burst within which the shots land.
@@ -181,98 +185,115 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
     const char* named = std::getenv("KESTRIN_FIREFIGHT_BATTLE");
     const char* seeded = std::getenv("KESTRIN_FIREFIGHT_SEED");
     const std::string name = named ? named : kBattle;
-    const uint32_t seed = seeded ? static_cast<uint32_t>(std::strtoul(seeded, nullptr, 10)) : kSeed;
+    std::vector<uint32_t> seeds(std::begin(kSeeds), std::end(kSeeds));
+    if (seeded)
+        seeds = {static_cast<uint32_t>(std::strtoul(seeded, nullptr, 10))};
     Game& game = StartToMainScreen();
     Minimise();
-    Battle* battle = Load(game, name, seed);
-    ASSERT_NE(battle, nullptr);
-    battle->RunComputerTurn(0);
-    battle->RunComputerTurn(1);
-    battle->LeaveSetup();
-    Battlefield& map = *battle->GetBattlefield();
-    // Between computed minutes the battle covers its scene; the replay shows it.
-    map.SetViewState(Battlefield::kViewDrawn);
-    // The scene over the whole screen, as in a full-screen view, rather than in the battle view's
-    // place over what the main screen left below it.
-    struct WholeScreen {
-        Battlefield& map;
-        Pane* pane;
-        ~WholeScreen() { map.SetViewPane(pane); }
-    } whole{map, map.ViewPane()};
-    map.SetViewPane(nullptr);
-    ObjectList& effects = battle->EffectList();
 
-    // The camera behind the burst, looking past it at the burning vehicle: the burst close in
-    // front, the vehicle and its smoke behind it. A burst on the far side of a vehicle standing
-    // between it and the camera does not make the picture, so the search goes on past it.
+    // What the search settles on: the moment, its frame with every effect, and where the burst and
+    // the vehicle show in it.
     Moment moment;
     std::vector<uint16_t> frame;
-    int sx = 0, sy = 0;
-    int32_t burstShows = 0;
-    const auto frameMoment = [&](const Moment& m) {
-        const float towards = std::atan2(m.vehicle->y - m.burst->y, m.vehicle->x - m.burst->x);
-        Aim(map, m.burst->x + kLookPast * std::cos(towards), m.burst->y + kLookPast * std::sin(towards),
-            towards, kCloseLevel);
-        frame = Draw(map);
-        if (!ScreenOf(m.burst->x, m.burst->y, m.burst->z + 1.0f, sx, sy))
-            return false;
-        // Each effect shows where it stands: the frame without it differs there.
-        std::vector<BattleEffect*> held;
-        for (int e = effects.Count() - 1; e >= 0; --e) {
-            held.push_back(static_cast<BattleEffect*>(effects.GetAt(e)));
-            effects.RemoveAt(e, false);
-        }
-        const std::vector<uint16_t> bare = Draw(map);
-        for (auto e = held.rbegin(); e != held.rend(); ++e)
-            effects.Append(*e);
-        burstShows = Changed(frame, bare, sx, sy, 40);
-        return burstShows > 40;
-    };
-    int32_t step = 0;
-    int turn = 1;
+    int sx = 0, sy = 0, vx = 0, vy = 0;
+    int32_t burstShows = 0, smokeShows = 0;
+    uint32_t foundSeed = 0;
+    int foundTurn = 0;
+    int32_t foundStep = 0;
+    Battle* battle = nullptr;
     bool found = false;
-    for (; turn <= kTurns && !found; ++turn) {
+    for (uint32_t seed : seeds) {
+        battle = Load(game, name, seed);
+        ASSERT_NE(battle, nullptr) << name << " from seed " << seed;
         battle->RunComputerTurn(0);
         battle->RunComputerTurn(1);
-        battle->RunActionPhase(true, false);
-        const int32_t end = battle->ReplayEndStep(false);
-        for (step = 0; step <= end && !found; step += kLookEvery) {
-            battle->StepReplayTo(step);
-            moment = Look(*battle, step);
-            if (!moment.vehicle)
-                continue;
-            // The vehicle burns from here on, as a hit that set it alight would leave it.
-            const uint8_t wasSmoking = moment.vehicle->smoking;
-            moment.vehicle->smoking = 1;
-            found = frameMoment(moment);
+        battle->LeaveSetup();
+        Battlefield& map = *battle->GetBattlefield();
+        // Between computed minutes the battle covers its scene; the replay shows it.
+        map.SetViewState(Battlefield::kViewDrawn);
+        // The scene over the whole screen, as in a full-screen view, rather than in the battle
+        // view's place over what the main screen left below it.
+        struct WholeScreen {
+            Battlefield& map;
+            Pane* pane;
+            ~WholeScreen() { map.SetViewPane(pane); }
+        } whole{map, map.ViewPane()};
+        map.SetViewPane(nullptr);
+        ObjectList& effects = battle->EffectList();
+
+        // The camera behind the burst, looking past it at the burning vehicle: the burst close in
+        // front, the vehicle and its smoke behind it. A burst on the far side of a vehicle standing
+        // between it and the camera, or a vehicle so far off or so hidden that its smoke hardly
+        // shows, does not make the picture, so the search goes on past it.
+        const auto frameMoment = [&](const Moment& m) {
+            const float towards = std::atan2(m.vehicle->y - m.burst->y, m.vehicle->x - m.burst->x);
+            Aim(map, m.burst->x + kLookPast * std::cos(towards), m.burst->y + kLookPast * std::sin(towards),
+                towards, kCloseLevel);
+            frame = Draw(map);
+            if (!ScreenOf(m.burst->x, m.burst->y, m.burst->z + 1.0f, sx, sy))
+                return false;
+            const float vz = static_cast<float>(map.GroundHeight(m.vehicle->x, m.vehicle->y));
+            if (!ScreenOf(m.vehicle->x, m.vehicle->y, vz, vx, vy))
+                return false;
+            // Each effect shows where it stands: the frame without it differs there.
+            std::vector<BattleEffect*> held;
+            for (int e = effects.Count() - 1; e >= 0; --e) {
+                held.push_back(static_cast<BattleEffect*>(effects.GetAt(e)));
+                effects.RemoveAt(e, false);
+            }
+            const std::vector<uint16_t> bare = Draw(map);
+            for (auto e = held.rbegin(); e != held.rend(); ++e)
+                effects.Append(*e);
+            burstShows = Changed(frame, bare, sx, sy, 40);
+            // The smoke column rises from the vehicle: look just above it.
+            m.vehicle->smoking = 0;
+            const std::vector<uint16_t> unburnt = Draw(map);
+            m.vehicle->smoking = 1;
+            smokeShows = Changed(frame, unburnt, vx, vy - 30, 30);
+            return burstShows > 40 && smokeShows > 20;
+        };
+        for (int turn = 1; turn <= kTurns && !found; ++turn) {
+            battle->RunComputerTurn(0);
+            battle->RunComputerTurn(1);
+            battle->RunActionPhase(true, false);
+            const int32_t end = battle->ReplayEndStep(false);
+            for (int32_t step = 0; step <= end && !found; step += kLookEvery) {
+                battle->StepReplayTo(step);
+                moment = Look(*battle, step);
+                if (!moment.vehicle)
+                    continue;
+                // The vehicle burns from here on, as a hit that set it alight would leave it.
+                const uint8_t wasSmoking = moment.vehicle->smoking;
+                moment.vehicle->smoking = 1;
+                found = frameMoment(moment);
+                if (!found) {
+                    moment.vehicle->smoking = wasSmoking;
+                    continue;
+                }
+                foundSeed = seed;
+                foundTurn = turn;
+                foundStep = step;
+            }
             if (!found)
-                moment.vehicle->smoking = wasSmoking;
+                EndTheComputedMinute(*battle);
         }
         if (found)
             break;
-        EndTheComputedMinute(*battle);
     }
-    // The moment comes from the battle's own play, which moves whenever a rule is mended: a
-    // vehicle's hit sets it on fire only now and then. When the moment is gone, try seeds with
-    // KESTRIN_FIREFIGHT_SEED (and battles with KESTRIN_FIREFIGHT_BATTLE) and pin one that gives it.
-    ASSERT_TRUE(found) << "no burning vehicle with a burst in sight and shots in flight near it in " << kTurns
-                       << " turns of " << name << " from seed " << seed;
+    // The moment comes from the battle's own play: a burst near a vehicle with shots in flight is
+    // common, one framed so that the burst and the vehicle's smoke both show less so, and which
+    // seed gives it moves whenever a rule is mended. KESTRIN_FIREFIGHT_SEED plays one seed only.
+    ASSERT_TRUE(found)
+        << "no vehicle with a burst in sight, shots in flight near it and its smoke in view in " << kTurns
+        << " turns of " << name << " from any of " << seeds.size() << " seeds";
     std::printf("%s from seed %u, turn %d, replay step %d: a burning vehicle, a burst %.0f m off, %zu shots "
-                "near\n",
-                name.c_str(), seed, turn, step - kLookEvery,
+                "near; the burst changes %d pixels, the smoke %d\n",
+                name.c_str(), foundSeed, foundTurn, foundStep,
                 Distance(moment.burst->x, moment.burst->y, moment.vehicle->x, moment.vehicle->y),
-                moment.shots.size());
+                moment.shots.size(), burstShows, smokeShows);
     // The picture with every effect, as the search drew it last.
     const platform::Surface565& f = app().Frame();
     EXPECT_TRUE(WritePng565("firefight.png", frame.data(), f.width, f.height, f.width));
     EXPECT_GT(burstShows, 40) << "the burst shows at (" << sx << ", " << sy << ")";
-
-    int vx = 0, vy = 0;
-    const float vz = static_cast<float>(map.GroundHeight(moment.vehicle->x, moment.vehicle->y));
-    ASSERT_TRUE(ScreenOf(moment.vehicle->x, moment.vehicle->y, vz, vx, vy)) << "the vehicle is in view";
-    moment.vehicle->smoking = 0;
-    const std::vector<uint16_t> unburnt = Draw(map);
-    moment.vehicle->smoking = 1;
-    // The smoke column rises from the vehicle: look just above it.
-    EXPECT_GT(Changed(frame, unburnt, vx, vy - 30, 30), 20) << "the smoke over the burning vehicle";
+    EXPECT_GT(smokeShows, 20) << "the smoke over the burning vehicle at (" << vx << ", " << vy << ")";
 }

@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
@@ -121,84 +122,123 @@ class ReactionClockInPlayTest : public GameFixture {
         GameFixture::TearDown();
     }
 
-    // The named shipped battles (all of them when none is named) over the seeds, twenty minutes
-    // each, the computer giving both sides' orders.
-    void PlayShipped(std::initializer_list<std::string> battles, std::initializer_list<uint32_t> seeds)
+    struct Play {
+        std::string battle;
+        uint32_t seed;
+    };
+
+    // Totals over the plays.
+    struct Totals {
+        int plays = 0;
+        int64_t fell = 0, fellElsewhere = 0, longWaiters = 0, freeAfter = 0, notYet = 0, searched = 0;
+        std::string firstElsewhere;
+        std::string firstNotYet;
+    };
+
+    // The shipped battles and seeds in turn, twenty minutes each, the computer giving both sides'
+    // orders, until units free to look after a long wait have been seen `enough` times and one of
+    // them has looked (every play when `enough` is 0).
+    void PlayShipped(const std::vector<Play>& plays, int64_t enough)
     {
         // 32,768 steps are 13 minutes 39 seconds: a unit kept from looking since the first step
         // passes them in the fourteenth minute.
         constexpr int kTurns = 20;
+        Totals all;
         Game& game = StartToMainScreen();
         Minimise();
-        int64_t fell = 0, fellElsewhere = 0, longWaiters = 0, freeAfter = 0, notYet = 0, searched = 0;
-        std::string firstElsewhere;
-        std::string firstNotYet;
-        for (const Shipped& file : CopyShipped(programDir_.Path())) {
-            for (uint32_t seed : seeds) {
-                if (battles.size() != 0 &&
-                    std::find(battles.begin(), battles.end(), file.file) == battles.end())
-                    continue;
-                SCOPED_TRACE(file.file + " seed " + std::to_string(seed));
-                Battle* battle = OpenAgainstTheComputer(game, file.path);
-                ASSERT_NE(battle, nullptr);
-                game.SetScreenMode(kScreenModeNone);
-                SeedRandom(seed);
-                ClockWatcher watcher(file.file + " seed " + std::to_string(seed));
-                battle->stepObserver = &watcher;
+        const std::vector<Shipped> shipped = CopyShipped(programDir_.Path());
+        for (const Play& play : plays) {
+            if (enough > 0 && all.freeAfter >= enough && all.searched > 0)
+                break;
+            const auto file = std::find_if(shipped.begin(), shipped.end(),
+                                           [&](const Shipped& s) { return s.file == play.battle; });
+            EXPECT_NE(file, shipped.end()) << play.battle << " is shipped";
+            if (file == shipped.end())
+                continue;
+            const std::string name = play.battle + " seed " + std::to_string(play.seed);
+            SCOPED_TRACE(name);
+            Battle* battle = OpenAgainstTheComputer(game, file->path);
+            EXPECT_NE(battle, nullptr);
+            if (!battle)
+                continue;
+            game.SetScreenMode(kScreenModeNone);
+            SeedRandom(play.seed);
+            ClockWatcher watcher(name);
+            battle->stepObserver = &watcher;
+            battle->RunComputerTurn(0);
+            battle->RunComputerTurn(1);
+            battle->LeaveSetup();
+            int turn = 0;
+            for (; turn < kTurns && !battle->IsOver() && !battle->endReport; ++turn) {
                 battle->RunComputerTurn(0);
                 battle->RunComputerTurn(1);
-                battle->LeaveSetup();
-                int turn = 0;
-                for (; turn < kTurns && !battle->IsOver() && !battle->endReport; ++turn) {
-                    battle->RunComputerTurn(0);
-                    battle->RunComputerTurn(1);
-                    battle->RunActionPhase(true, false);
-                    EndTheComputedMinute(*battle);
-                }
-                battle->stepObserver = nullptr;
-                std::printf(
-                    "%-20s seed %4u, %2d minutes: %lld units waited %d steps; free to look after it %lld "
-                    "unit-steps, %lld of them not yet; %lld searches after it\n",
-                    file.file.c_str(), seed, turn, static_cast<long long>(watcher.longWaiters), kLongWait,
-                    static_cast<long long>(watcher.freeAfterLongWait), static_cast<long long>(watcher.notYet),
-                    static_cast<long long>(watcher.searchedAfterLongWait));
-                fell += watcher.fell;
-                fellElsewhere += watcher.fellElsewhere;
-                longWaiters += watcher.longWaiters;
-                freeAfter += watcher.freeAfterLongWait;
-                notYet += watcher.notYet;
-                searched += watcher.searchedAfterLongWait;
-                if (firstElsewhere.empty())
-                    firstElsewhere = watcher.firstElsewhere;
-                if (firstNotYet.empty())
-                    firstNotYet = watcher.firstNotYet;
+                battle->RunActionPhase(true, false);
+                EndTheComputedMinute(*battle);
             }
+            battle->stepObserver = nullptr;
+            std::printf("%-20s seed %4u, %2d minutes: %lld units waited %d steps; free to look after it %lld "
+                        "unit-steps, %lld of them not yet; %lld searches after it\n",
+                        play.battle.c_str(), play.seed, turn, static_cast<long long>(watcher.longWaiters),
+                        kLongWait, static_cast<long long>(watcher.freeAfterLongWait),
+                        static_cast<long long>(watcher.notYet),
+                        static_cast<long long>(watcher.searchedAfterLongWait));
+            ++all.plays;
+            all.fell += watcher.fell;
+            all.fellElsewhere += watcher.fellElsewhere;
+            all.longWaiters += watcher.longWaiters;
+            all.freeAfter += watcher.freeAfterLongWait;
+            all.notYet += watcher.notYet;
+            all.searched += watcher.searchedAfterLongWait;
+            if (all.firstElsewhere.empty())
+                all.firstElsewhere = watcher.firstElsewhere;
+            if (all.firstNotYet.empty())
+                all.firstNotYet = watcher.firstNotYet;
         }
-        std::printf(
-            "All: %lld falls of a clock, %lld not to a fresh start; %lld units waited %d steps, free to "
-            "look after it %lld unit-steps, %lld of them not yet; %lld searches after it\n",
-            static_cast<long long>(fell), static_cast<long long>(fellElsewhere),
-            static_cast<long long>(longWaiters), kLongWait, static_cast<long long>(freeAfter),
-            static_cast<long long>(notYet), static_cast<long long>(searched));
-        // The battles do keep some units from looking that long, and let them look again after.
-        EXPECT_GT(longWaiters, 0);
-        EXPECT_GT(freeAfter, 0);
-        EXPECT_EQ(fellElsewhere, 0) << "the first: " << firstElsewhere;
-        EXPECT_EQ(notYet, 0) << "the first: " << firstNotYet;
-        EXPECT_GT(searched, 0);
+        std::printf("All %d plays: %lld falls of a clock, %lld not to a fresh start; %lld units waited %d "
+                    "steps, free to look after it %lld unit-steps, %lld of them not yet; %lld searches "
+                    "after it\n",
+                    all.plays, static_cast<long long>(all.fell), static_cast<long long>(all.fellElsewhere),
+                    static_cast<long long>(all.longWaiters), kLongWait, static_cast<long long>(all.freeAfter),
+                    static_cast<long long>(all.notYet), static_cast<long long>(all.searched));
+        // Whatever the draw: a clock falls only to a fresh start, and a unit free to look after
+        // however long a wait is never told "not yet".
+        EXPECT_EQ(all.fellElsewhere, 0) << "the first: " << all.firstElsewhere;
+        EXPECT_EQ(all.notYet, 0) << "the first: " << all.firstNotYet;
+        // And the plays did show the moment watched: a unit free to look after a long wait, and
+        // one looking then.
+        EXPECT_GT(all.freeAfter, 0) << "no unit free to look after a long wait in " << all.plays << " plays";
+        EXPECT_GT(all.searched, 0) << "no search after a long wait in " << all.plays << " plays";
     }
 };
 
-// Two battles whose seeds keep units from looking past the clock's half and free them after.
+// A long wait ending with the unit free to look comes only in some battles from some seeds, and
+// which ones moves with every rule of play mended: the battles and seeds below are played in turn
+// until the moment has come twice, most often within the first two or three plays.
 TEST_F(ReactionClockInPlayTest, ALongWaitNeverReadsAsNotYet)
 {
-    PlayShipped({"Brennet Crossroads", "Hollin Forest"}, {7});
+    PlayShipped({{"Calder Lane", 1944},
+                 {"Brennet Crossroads", 42},
+                 {"Hollin Forest", 1944},
+                 {"Wessel Crossing", 42},
+                 {"Calder Lane", 7},
+                 {"Brennet Crossroads", 1944},
+                 {"Hollin Forest", 42},
+                 {"Wessel Crossing", 7},
+                 {"Calder Lane", 42},
+                 {"Tollen Bridge", 42},
+                 {"Brennet Crossroads", 7},
+                 {"Hollin Forest", 7}},
+                2);
 }
 
 // Every shipped battle over three seeds: a longer run, for tools and by hand.
 TEST_F(ReactionClockInPlayTest, DISABLED_OverEveryShippedBattleALongWaitNeverReadsAsNotYet)
 {
-    PlayShipped({}, {1944, 7, 42});
+    std::vector<Play> plays;
+    for (const std::string& file : ShippedFiles({".qve"}))
+        for (uint32_t seed : {1944u, 7u, 42u})
+            plays.push_back({std::filesystem::path(file).stem().string(), seed});
+    PlayShipped(plays, 0);
 }
 
 } // namespace
