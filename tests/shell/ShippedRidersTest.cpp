@@ -102,37 +102,61 @@ TEST_F(ShippedRidersTest, TheArmouredInfantryStartsAboardItsHalfTracks)
 }
 
 // The player drives a half-track 150 m east with its squad left without orders: the squad stays
-// aboard and comes along, standing where the half-track stands at the end of each minute.
+// aboard and comes along, standing where the half-track stands at the end of each minute. A
+// half-track knocked out by the computer's fire takes the case with it: seeds are tried in turn
+// until one half-track lives through both minutes, those where it did not are counted apart.
 TEST_F(ShippedRidersTest, ASquadLeftAboardGoesWhereItsHalfTrackGoes)
 {
-    Battle* opened = Open();
-    ASSERT_NE(opened, nullptr);
-    Battle& battle = *opened;
-    ToTheFirstOrders(battle);
-    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
-    ASSERT_FALSE(riders.empty());
-    InfantryUnit* rider = riders.front();
-    Unit* halfTrack = rider->carrier;
-    const float x0 = halfTrack->x;
-    const float y0 = halfTrack->y;
-    Battlefield& map = *battle.GetBattlefield();
-    battle.SelectUnit(halfTrack);
-    map.ApplyMenuOrder(20, 0);
-    map.cursorUnit = nullptr;
-    map.cursorPoint[0] = x0 + 150.0f;
-    map.cursorPoint[1] = y0;
-    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(x0 + 150.0f, y0));
-    map.PlaceWaypoint(true);
-    gBattleShell->SetScreenMode(kScreenModeNone);
-    battle.SelectUnit(nullptr);
-    ASSERT_GT(halfTrack->waypointCount, 0);
-    for (int minute = 1; minute <= 2; ++minute) {
-        PlayMinuteAgainstTheComputer(battle, kAlliedSide);
-        ASSERT_EQ(rider->carrier, halfTrack) << "minute " << minute;
-        EXPECT_EQ(rider->x, halfTrack->x) << "minute " << minute;
-        EXPECT_EQ(rider->y, halfTrack->y) << "minute " << minute;
+    int carried = 0, knockedOut = 0;
+    for (const uint32_t seed : {2718u, 1944u, 11u, 23u, 37u, 41u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Shutdown();
+        GameFixture::Open(800, 600);
+        shipped_ = CopyShipped(programDir_.Path());
+        Battle* opened = Open(seed);
+        ASSERT_NE(opened, nullptr);
+        Battle& battle = *opened;
+        ToTheFirstOrders(battle);
+        const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+        ASSERT_FALSE(riders.empty());
+        InfantryUnit* rider = riders.front();
+        Unit* halfTrack = rider->carrier;
+        const float x0 = halfTrack->x;
+        const float y0 = halfTrack->y;
+        Battlefield& map = *battle.GetBattlefield();
+        battle.SelectUnit(halfTrack);
+        map.ApplyMenuOrder(20, 0);
+        map.cursorUnit = nullptr;
+        map.cursorPoint[0] = x0 + 150.0f;
+        map.cursorPoint[1] = y0;
+        map.cursorPoint[2] = static_cast<float>(map.GroundHeight(x0 + 150.0f, y0));
+        map.PlaceWaypoint(true);
+        gBattleShell->SetScreenMode(kScreenModeNone);
+        battle.SelectUnit(nullptr);
+        ASSERT_GT(halfTrack->waypointCount, 0);
+        bool lived = true;
+        for (int minute = 1; minute <= 2; ++minute) {
+            PlayMinuteAgainstTheComputer(battle, kAlliedSide);
+            if (!halfTrack->active) {
+                lived = false;
+                break;
+            }
+            ASSERT_EQ(rider->carrier, halfTrack) << "minute " << minute;
+            EXPECT_EQ(rider->x, halfTrack->x) << "minute " << minute;
+            EXPECT_EQ(rider->y, halfTrack->y) << "minute " << minute;
+        }
+        if (!lived) {
+            std::printf("seed %u: half-track knocked out, at %.1f m from its start\n", seed,
+                        std::hypot(halfTrack->x - x0, halfTrack->y - y0));
+            ++knockedOut;
+            continue;
+        }
+        EXPECT_GT(std::hypot(halfTrack->x - x0, halfTrack->y - y0), 50.0f);
+        ++carried;
+        break;
     }
-    EXPECT_GT(std::hypot(halfTrack->x - x0, halfTrack->y - y0), 50.0f);
+    std::printf("a squad carried two minutes after %d seeds whose half-track was knocked out\n", knockedOut);
+    EXPECT_EQ(carried, 1) << "some seed lets the half-track live through both minutes";
 }
 
 // Played computer against computer, every rider gets down at some minute and fights on foot: it

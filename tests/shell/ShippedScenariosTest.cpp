@@ -166,9 +166,17 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
         }
         battle.RunActionPhase(true, false);
         // The computed minute leaves every unit at its turn start for the replay: play it through
-        // to see where each one ends.
-        for (int step = 0; step <= Battle::kMinuteSteps; step += 40)
+        // to see where each one ends, and how far from its start each got on the way (a squad
+        // that reaches a near flag and comes under fire there may go back to cover by its start).
+        std::vector<float> farthest(start.size(), 0.0f);
+        for (int step = 0; step <= Battle::kMinuteSteps; step += 40) {
             battle.StepReplayTo(step);
+            for (size_t i = 0; i < start.size() && static_cast<int>(i) < units.Count(); ++i) {
+                const auto* unit = static_cast<const Unit*>(units.GetAt(static_cast<int>(i)));
+                farthest[i] =
+                    std::max(farthest[i], std::hypot(unit->x - start[i].first, unit->y - start[i].second));
+            }
+        }
         Battlefield& map = *battle.GetBattlefield();
         int checked = 0, moved = 0, ordered = 0;
         for (int i = 0; i < units.Count(); ++i) {
@@ -180,11 +188,12 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
             ++checked;
             if (i < static_cast<int>(start.size()) && sent[i]) {
                 ++ordered;
-                const float d = std::hypot(unit->x - start[i].first, unit->y - start[i].second);
+                const float d = farthest[i];
                 if (d > 10.0f)
                     ++moved;
                 // A squad sent toward a flag is not held up for the whole minute.
-                EXPECT_GT(d, 10.0f) << s.file << ": unit " << i << " of kind " << unit->kind;
+                EXPECT_GT(d, 10.0f) << s.file << ": unit " << i << " of kind " << unit->kind
+                                    << " got at most " << d << " m from its start";
             }
             EXPECT_TRUE(unit->CanEnter(unit->x, unit->y, 0))
                 << s.file << ": unit " << i << " of kind " << unit->kind << " and type " << unit->typeIndex
@@ -194,8 +203,8 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
                 << " at (" << unit->x << ", " << unit->y << ") on type " << map.TerrainAt(unit->x, unit->y);
         }
         EXPECT_GE(checked, 10) << s.file;
-        std::printf("%s: %d of %d units sent moved over 10 m in the first minute\n", s.file.c_str(), moved,
-                    ordered);
+        std::printf("%s: %d of %d units sent got over 10 m from their start in the first minute\n",
+                    s.file.c_str(), moved, ordered);
     }
 }
 

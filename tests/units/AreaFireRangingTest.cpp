@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "../shell/ShippedGameFixture.h"
@@ -72,7 +73,7 @@ struct Firer {
 TEST_F(AreaFireRangingTest, TheTurnsOwnPointKeepsItsRangingAndAnotherStartsAfresh)
 {
     Game& game = StartToMainScreen();
-    int ranged = 0;
+    int ranged = 0, unwatched = 0;
     for (const char* name : {"Calder Lane", "Hollin Forest", "Ostrand Ridge"}) {
         const Shipped* shipped = ShippedNamed(name);
         ASSERT_NE(shipped, nullptr) << name;
@@ -107,6 +108,14 @@ TEST_F(AreaFireRangingTest, TheTurnsOwnPointKeepsItsRangingAndAnotherStartsAfres
                     const int reached = unit->aimCounter;
                     if (reached == 0)
                         continue;
+                    // A unit that has lost sight of its point in the minute (moved off, or lost the
+                    // headquarters that watched it) cannot be given it again: no fire order on it
+                    // is taken, and ranging does not come into it.
+                    if (!unit->CanObservePoint(f.x, f.y) ||
+                        !unit->IsWithinWeaponRange(unit->DistanceToGroundPoint(f.x, f.y), 0, 1.0f)) {
+                        ++unwatched;
+                        continue;
+                    }
                     ++ranged;
                     SCOPED_TRACE(testing::Message()
                                  << "unit " << unit->rosterNumber << " ranged to " << reached);
@@ -128,4 +137,6 @@ TEST_F(AreaFireRangingTest, TheTurnsOwnPointKeepsItsRangingAndAnotherStartsAfres
     }
     // The battles give the rule its cases: units that ranged onto their points in the minute.
     EXPECT_GE(ranged, 20);
+    std::printf("%d units ranged onto a point they still watch, %d lost sight of theirs\n", ranged,
+                unwatched);
 }
