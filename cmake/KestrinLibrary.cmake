@@ -18,11 +18,11 @@ endfunction()
 
 # The fuzzer's comparison hooks call out at every comparison, a tenth of the sanitized tests'
 # time when they run through the rules, sight lines and route searches, where no fuzz target needs
-# them: the targets' inputs are files and messages. The rule folders' sources keep the coverage
-# counters but not the comparison hooks, except those that read a stream (they include the file
-# stream), whose comparisons against stored values the fuzzer learns from. Decided when the build
-# is configured.
-set(KESTRIN_RULE_FOLDERS units unitkinds map battle opponent render models)
+# them: the targets' inputs are files and messages. The rule folders' sources and the platform's
+# (the rasterizer draws every frame the view tests take) keep the coverage counters but not the
+# comparison hooks, except those that read a stream (they include the file stream), whose
+# comparisons against stored values the fuzzer learns from. Decided when the build is configured.
+set(KESTRIN_RULE_FOLDERS units unitkinds map battle opponent render models platform)
 function(kestrin_rules_without_comparison_tracing name sources)
   if(NOT KESTRIN_FUZZ OR NOT name IN_LIST KESTRIN_RULE_FOLDERS)
     return()
